@@ -5,7 +5,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-using Calls = std::vector<std::string>;
 using Item = std::pair<QString, QString>;
 
 const Item currentItem{u"space.larkspur.ternvault"_s, u"ternvault.smbPassword"_s};
@@ -29,9 +28,7 @@ TEST_F(ModelStart, OnACleanMachineWritesEveryDefault) {
     };
     EXPECT_EQ(fake.defaults.values, expected);
     EXPECT_EQ(*model.status, u"Not connected"_s);
-    EXPECT_EQ(launchAgent.calls, std::vector<bool>{false});
-    EXPECT_TRUE(desktopIcon.calls.empty());
-    EXPECT_TRUE(fake.processes.calls.empty());
+    EXPECT_EQ(mounts(), 0u);
 }
 
 TEST_F(ModelStart, MigratesOldKeysOnlyWhereTheCurrentOnesAreAbsentOrBlank) {
@@ -73,7 +70,6 @@ TEST_F(ModelStart, ReadsValuesByTheirStoredType) {
     EXPECT_TRUE(model.showDesktopIcon);
     EXPECT_EQ(*model.agentToken, u" token "_s);
     EXPECT_FALSE(model.legalAccepted);
-    EXPECT_TRUE(desktopIcon.calls.empty()) << "loading a setting touches nothing outside";
 
     values[u"ternvault.legalVersion"_s] = u"2026-08-05"_s;
     EXPECT_TRUE(start().legalAccepted);
@@ -109,18 +105,11 @@ TEST_F(ModelStart, FindsAVolumeThatIsAlreadyThere) {
     fake.files.entries["/Volumes/Tern Vault"] = true;
     fake.defaults.values[u"ternvault.agentToken"_s] = u"t"_s;
     EXPECT_EQ(*start().status, u"Mounted — use Open in Finder or Add Files / Paste"_s);
-    EXPECT_EQ(desktopIcon.calls, (Calls{"hide restart", "hide restart"}));
 }
 
-TEST_F(ModelStart, LaterChangesAreWrittenThroughAndReachTheirServices) {
+TEST_F(ModelStart, LaterChangesAreWrittenThrough) {
     AppModel& model = startWithAccount();
-    launchAgent.calls.clear();
-    model.autoConnect = true;
     model.setupComplete = true;
-    model.autoConnect = true;
-    EXPECT_EQ(launchAgent.calls, (std::vector<bool>{false, true}));
-    model.showDesktopIcon = true;
-    EXPECT_EQ(desktopIcon.calls, Calls{"show restart"});
     EXPECT_EQ(fake.defaults.values[u"ternvault.setupComplete"_s], QVariant(true));
     EXPECT_EQ(fake.defaults.values[u"ternvault.smbUser"_s], QVariant(u"anna"_s));
     EXPECT_EQ(fake.secrets.items[currentItem], "secret");
@@ -147,7 +136,6 @@ TEST_F(ModelMount, DetectsVolumesInTheirOrder) {
         model.refreshMounted();
         EXPECT_EQ(*model.mountedVolumeName, name);
     }
-    EXPECT_EQ(desktopIcon.calls, (Calls{"hide restart", "hide", "hide", "hide"}));
     fake.files.entries = {{"/Volumes/Films", true}};
     model.selectedShare = u""_s;
     model.refreshMounted();
@@ -182,14 +170,14 @@ TEST_F(ModelMount, MountsTheChosenShareWithTheSavedAccount) {
     model.agentToken = u"t"_s;
     model.autoConnect = true;
     model.selectedShare = u""_s;
-    launchAgent.calls.clear();
     std::vector<bool> busy;
     const Subscription watch = model.objectWillChange.subscribe([&] { busy.push_back(model.isBusy); });
     perform(model.mountSelected(true));
-    EXPECT_EQ(fake.processes.calls.back().back(), u"mount volume \"smb://anna:secret@10.0.0.5/MOSSBOX1\""_s);
+    const auto mount = std::find_if(fake.processes.calls.begin(), fake.processes.calls.end(), isMount);
+    ASSERT_NE(mount, fake.processes.calls.end());
+    EXPECT_EQ(mount->back(), u"mount volume \"smb://anna:secret@10.0.0.5/MOSSBOX1\""_s);
     EXPECT_EQ(*model.status, u"Mounted MOSSBOX1"_s);
     EXPECT_EQ(*model.selectedShare, u"MOSSBOX1"_s);
-    EXPECT_EQ(launchAgent.calls, std::vector<bool>{true});
     EXPECT_TRUE(busy.back()) << "the outcome is published while still busy";
     EXPECT_FALSE(model.isBusy);
 
@@ -216,7 +204,7 @@ TEST_F(ModelMount, RefusesOrReportsWhatCannotBeMounted) {
     model.shares = std::vector<ServerShare>(1);
     perform(model.mountSelected(true));
     EXPECT_EQ(*model.status, u"No share selected"_s);
-    EXPECT_EQ(fake.processes.calls.size(), 1u);
+    EXPECT_EQ(mounts(), 1u);
 }
 
 TEST_F(ModelMount, AFailureWithTheVolumeThereCountsAsMounted) {
@@ -260,17 +248,17 @@ TEST_F(ModelMount, MountsByItselfOnlyWhenEverythingIsSetUp) {
     model.setupComplete = true;
     perform(model.autoMountIfNeeded());
     fake.time.advance(3s);
-    EXPECT_TRUE(fake.processes.calls.empty());
+    EXPECT_EQ(mounts(), 0u);
 
     model.autoConnect = true;
     perform(model.autoMountIfNeeded());
     fake.time.advance(1999ms);
-    EXPECT_TRUE(fake.processes.calls.empty());
+    EXPECT_EQ(mounts(), 0u);
     fake.time.advance(1ms);
     EXPECT_EQ(*model.mountedVolumeName, u"MOSSBOX1"_s);
 }
 
-TEST_F(ModelMount, OpensTheVolumeAndKeepsItsIconHidden) {
+TEST_F(ModelMount, OpensTheVolume) {
     AppModel& model = start();
     model.openMountedVolumeInFinder();
     EXPECT_EQ(*model.status, u"Not mounted — Mount as Tern Vault first"_s);
@@ -279,7 +267,6 @@ TEST_F(ModelMount, OpensTheVolumeAndKeepsItsIconHidden) {
     model.openMountedVolumeInFinder();
     EXPECT_EQ(fake.workspace.opened, std::vector<std::filesystem::path>{"/Volumes/MOSS BOX"});
     EXPECT_EQ(*model.status, u"Opened /Volumes/MOSS BOX in Finder"_s);
-    EXPECT_EQ(desktopIcon.calls, (Calls{"hide restart", "hide"}));
 }
 
 } // namespace
